@@ -1,0 +1,85 @@
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+import { renderWhole } from '../../src/transcript/renderer/markdown/blockSplitter';
+import { allowedLink, isLocalImage, linkDestination } from '../../src/transcript/renderer/markdown/linkPolicy';
+import { createMarkdown } from '../../src/transcript/renderer/markdown/markdown';
+
+const md = createMarkdown();
+
+describe('links', () => {
+    const allowed: [string, string][] = [
+        ['https://example.org/a?b=1#c', 'https://example.org/a?b=1#c'],
+        ['HTTP://EXAMPLE.org', 'http://example.org/'],
+        ['  https://example.org/ \n', 'https://example.org/'],
+        ['mailto:me@example.org?subject=x', 'mailto:me@example.org?subject=x'],
+        ['https://münchen.example/ü', 'https://xn--mnchen-3ya.example/%C3%BC'],
+    ];
+    for (const [address, href] of allowed) it(`passes ${JSON.stringify(address)}`, () => assert.equal(allowedLink(address), href));
+
+    const refused = [
+        'javascript:alert(1)', 'JaVaScRiPt:alert(1)', 'java\nscript:alert(1)', '\u0001javascript:alert(1)', 'vbscript:x',
+        'data:text/html,<script>alert(1)</script>', 'data:image/png;base64,AA', 'blob:https://a.example/1', 'file:///etc/passwd',
+        'ftp://example.org', 'teskal-app://renderer/index.html', 'teskal-app://file/abcd', 'about:blank', 'view-source:https://a.example',
+        '//example.org/x', '/path', 'path', '#anchor', '?q', '', 'https://', 'https:///', 'https://user@example.org/',
+        'https://user:pass@example.org/', 'https://bank.example@evil.example/', 'http://exa mple.org/', 'app.teskal.mac:/callback?code=1',
+    ];
+    for (const address of refused) it(`refuses ${JSON.stringify(address)}`, () => assert.equal(allowedLink(address), null));
+
+    it('names the host or the address a link leads to', () => {
+        assert.equal(linkDestination('https://example.org:8080/a'), 'example.org:8080');
+        assert.equal(linkDestination('mailto:a%40b@example.org'), 'a@b@example.org');
+        assert.equal(linkDestination('mailto:100%@example.org'), '100%@example.org');
+    });
+});
+
+describe('images shown by the page', () => {
+    const cases: [string | undefined, boolean][] = [
+        ['teskal-app://file/abc-DEF_123', true], ['data:image/png;base64,AAAA', true], ['data:image/jpeg;base64,AAAA', true],
+        ['data:image/svg+xml;base64,AAAA', false], ['data:image/png,<svg>', false], ['data:text/html;base64,AAAA', false],
+        ['teskal-app://file/../renderer/main.js', false], ['teskal-app://renderer/main.js', false],
+        ['https://example.org/a.png', false], ['', false], [undefined, false],
+    ];
+    for (const [address, local] of cases) it(`${local ? 'shows' : 'leaves out'} ${address}`, () => assert.equal(isLocalImage(address), local));
+});
+
+describe('Markdown', () => {
+    const cases: Record<string, [string, RegExp, RegExp?]> = {
+        'no raw HTML': ['<b>x</b>', /&lt;b&gt;x/, /<b>/],
+        'a refused link stays text': ['[x](javascript:alert)', /\[x\]\(javascript:alert\)/, /<a/],
+        'a bare link': ['see https://example.org/a.', /<a href="https:\/\/example\.org\/a" title="example\.org">/],
+        'no bare file names': ['main.rs and node.js', /main\.rs and node\.js/, /<a/],
+        'an image becomes a link': ['![pic](https://t.example/p.png "x")', /<a class="image-link" href="https:\/\/t\.example\/p\.png"[^>]*>pic<\/a>/, /<img/],
+        'a linked image is one link': ['[![pic](https://t.example/p.png)](https://e.example)', /<a href="https:\/\/e\.example\/"[^>]*>pic<\/a>/, /t\.example/],
+        'the title of a link is its host': ['[x](https://evil.example "bank.example")', /title="evil\.example"/, /bank/],
+        'cells are aligned without styles': ['|a|b|\n|-:|:-|\n|1|2|', /<td class="align-right">1<\/td>\s*<td>2/, /style/],
+        'code keeps its language': ['```c++ x\n<a>\n```', /<pre><code data-language="c\+\+">&lt;a&gt;\n<\/code>/],
+        'a language cannot leave its attribute': ['```"><img src=x\n```', /data-language="&quot;&gt;&lt;img"/, /<img/],
+        'tasks': ['- [x] a\n- [ ] b', /class="task"[^]*task-done[^]*a[^]*class="task-mark" role/],
+        'inline math': ['$a_1$ and \\(b\\)', /data-tex="a_1"[^]*data-tex="b"/],
+        'display math': ['$$\na\n$$', /<div class="math math-display" data-tex="a">/],
+        'display math of several lines': ['\\[\na\nb\n\\]', /data-tex="a\nb"/],
+        'prices are not math': ['costs $5 and $10, 3 $ in all', /\$5 and \$10/, /data-tex/],
+        'math in code is code': ['`$a$`', /<code>\$a\$<\/code>/, /data-tex/],
+        'escaped dollars are dollars': ['\\$a$ b', /\$a\$ b/, /data-tex/],
+        'emphasis marks in math are math': ['$a*b*c$', /data-tex="a\*b\*c"/, /<em>/],
+        'unclosed display math is text': ['$$\na', /\$\$\na/, /data-tex/],
+        'math cannot leave its attribute': ['$"><img>$', /data-tex="&quot;&gt;&lt;img&gt;"/, /<img/],
+    };
+    for (const [name, [source, expected, unexpected]] of Object.entries(cases)) {
+        it(name, () => {
+            const html = renderWhole(md, source);
+            assert.match(html, expected);
+            if (unexpected) assert.doesNotMatch(html, unexpected);
+        });
+    }
+
+    it('stays quick on text made to be slow', () => {
+        const slow = ['\\('.repeat(40_000), '$ '.repeat(40_000), '$$'.repeat(20_001), '> '.repeat(10_000), '['.repeat(40_000), '- '.repeat(10_000), '*a'.repeat(20_000)];
+        for (const text of slow) {
+            const began = performance.now();
+            renderWhole(md, text);
+            const took = performance.now() - began;
+            assert.ok(took < 2500, `${JSON.stringify(text.slice(0, 8))}… took ${Math.round(took)} ms`);
+        }
+    });
+});
